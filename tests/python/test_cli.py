@@ -1,8 +1,11 @@
-"""The command-line tool, run as a subprocess against the module under test:
-answers, flags, inputs, output formats, exit statuses and streaming."""
+"""The lookup-psl command, run as a subprocess and checked against the module
+under test: answers, flags, inputs, URLs, output formats, threads, exit
+statuses and streaming."""
 
+import itertools
 import json
 import os
+import pathlib
 import subprocess
 import sys
 
@@ -10,19 +13,23 @@ import pytest
 
 import support
 
-# The installed command when LOOKUP_CLI_COMMAND names it, else the script.
-CLI_COMMAND = ([os.environ["LOOKUP_CLI_COMMAND"]] if os.environ.get("LOOKUP_CLI_COMMAND")
-               else [sys.executable, str(support.REPO_DIR / "python" / "lookup_psl_cli.py")])
+# The installed command when LOOKUP_CLI_COMMAND names it, else the one built
+# beside the module.
+CLI_PATH = pathlib.Path(os.environ.get("LOOKUP_CLI_COMMAND") or support.MODULE_DIR / "lookup-psl")
+CLI_COMMAND = [str(CLI_PATH)]
 DOMAINS = ("www.example.co.uk", "co.uk", "a.b.example.com", "Mail.Example.CO.UK.",
            "example.unknowntld", "foo.kawasaki.jp", "city.kawasaki.jp", "a..b",
            "www.blogspot.com", "bücher.example.de")
 
 
-def run_cli(*args, stdin=b"", env_extra=None):
-    env = dict(os.environ, LOOKUP_MODULE_DIR=str(support.MODULE_DIR))
-    env.update(env_extra or {})
-    return subprocess.run([*CLI_COMMAND, *args], input=stdin,
-                          capture_output=True, env=env, timeout=120)
+@pytest.fixture(autouse=True, scope="module")
+def command_is_built():
+    if not CLI_PATH.is_file():
+        pytest.fail(f"{CLI_PATH} is missing: build the lookup-psl target, or set LOOKUP_CLI_COMMAND")
+
+
+def run_cli(*args, stdin=b""):
+    return subprocess.run([*CLI_COMMAND, *args], input=stdin, capture_output=True, timeout=120)
 
 
 def ok_lines(*args, stdin=b""):
@@ -34,7 +41,7 @@ def ok_lines(*args, stdin=b""):
 
 @pytest.fixture(scope="module")
 def expected_row(lookup):
-    """The line the tool should print for one domain, made of the module's answers."""
+    """The line the command should print for one domain, made of the module's answers."""
 
     def column(value):
         if value is None:
@@ -90,6 +97,68 @@ class TestAnswers:
     def test_domain_starting_with_a_dash_after_double_dash(self, expected_row):
         assert ok_lines("--", "-x.example.com") == [expected_row("-x.example.com")]
 
+    def test_whole_corpus_matches_the_module_with_every_flag(self, lookup):
+        names = support.load_corpus()
+        for icann_only, accept_unknown, keep_case in itertools.product((False, True), repeat=3):
+            flags = {"icann_only": icann_only, "accept_unknown": accept_unknown,
+                     "keep_case": keep_case}
+            options = [option for option, on in (("--icann-only", icann_only),
+                                                  ("--no-accept-unknown", not accept_unknown),
+                                                  ("--keep-case", keep_case)) if on]
+            lines = ok_lines("--json", "--depth", "1", *options, "-f", str(support.CORPUS_FILE))
+            assert len(lines) == len(names)
+            for name, line in zip(names, lines):
+                parts = lookup.privateparts(name, **flags)
+                assert json.loads(line) == {
+                    "domain": name,
+                    "publicsuffix": lookup.publicsuffix(name, **flags),
+                    "privatesuffix": lookup.privatesuffix(name, **flags),
+                    "privateparts": None if parts is None else list(parts),
+                    "subdomain": lookup.subdomain(name, 1, **flags),
+                }, (flags, name)
+
+    def test_threads_keep_the_input_order(self):
+        stdin = support.CORPUS_FILE.read_bytes() * 3
+        alone = run_cli(stdin=stdin)
+        threaded = run_cli("-j", "3", stdin=stdin)
+        assert alone.returncode == threaded.returncode == 0
+        assert threaded.stdout == alone.stdout
+
+
+class TestUrls:
+    # Each form once: (line, host, address); the answers are the module's for the host.
+    FORMS = [
+        (b"https://www.example.co.uk/path?q=1#top", "www.example.co.uk", None),
+        (b"ftp://user:secret@files.example.com/", "files.example.com", None),
+        (b"shop.example.com:8443", "shop.example.com", None),
+        (b"http://[2001:db8::1]:8080/", "2001:db8::1", "ipv6"),
+        (b"http://192.0.2.1/index.html", "192.0.2.1", "ipv4"),
+        (b"blog.example.org/2024/05/", "blog.example.org", None),
+        (b"HTTPS://WWW.Example.CO.UK/", "WWW.Example.CO.UK", None),
+        (b"http://www.example.com./", "www.example.com.", None),
+        (b"http://example.net/caf\xe9", "example.net", None),
+    ]
+
+    def test_host_address_and_answers_of_each_form(self, lookup):
+        stdin = b"".join(line + b"\n" for line, _, _ in self.FORMS)
+        lines = ok_lines("--urls", "--json", stdin=stdin)
+        assert len(lines) == len(self.FORMS)
+        for (line, host, address), output in zip(self.FORMS, lines):
+            record = json.loads(output)
+            parts = None if address else lookup.privateparts(host)
+            assert record == {
+                "domain": line.decode("utf-8", "surrogateescape"),
+                "host": host, "address": address,
+                "publicsuffix": None if address else lookup.publicsuffix(host),
+                "privatesuffix": None if address else lookup.privatesuffix(host),
+                "privateparts": None if parts is None else list(parts),
+            }
+
+    def test_fields_choose_the_columns(self):
+        assert ok_lines("--urls", "--header", "--fields", "privatesuffix,host",
+                        "http://a.b.example.co.uk:80/", "[::1]") == [
+            "privatesuffix\thost", "example.co.uk\ta.b.example.co.uk", "-\t::1"]
+
 
 class TestInputs:
     def test_standard_input_when_nothing_else_is_given(self, expected_row):
@@ -124,6 +193,18 @@ class TestInputs:
 
 
 class TestOutputFormats:
+    @pytest.mark.parametrize("fields", ["privatesuffix", "privateparts,domain",
+                                        "domain,publicsuffix,privatesuffix,privateparts"])
+    def test_fields_choose_and_order_the_columns(self, fields):
+        names = fields.split(",")
+        records = [json.loads(line) for line in ok_lines("--json", "--fields", fields, *DOMAINS)]
+        assert [list(record) for record in records] == [names] * len(DOMAINS)
+        columns = ok_lines("--header", "--fields", fields, *DOMAINS)
+        assert columns[0] == "\t".join(names)
+        full = dict(zip(("domain", "publicsuffix", "privatesuffix", "privateparts"),
+                        zip(*(row.split("\t") for row in ok_lines(*DOMAINS)))))
+        assert columns[1:] == ["\t".join(row) for row in zip(*(full[n] for n in names))]
+
     def test_header_names_the_columns(self, expected_row):
         assert ok_lines("--header", "example.com")[0] == \
             "domain\tpublicsuffix\tprivatesuffix\tprivateparts"
@@ -170,8 +251,9 @@ class TestExitStatus:
         completed = run_cli("--help")
         assert completed.returncode == 0
         text = completed.stdout.decode()
-        for option in ("--file", "--header", "--json", "--depth", "--icann-only",
-                       "--no-accept-unknown", "--keep-case", "exit status"):
+        for option in ("--file", "--header", "--json", "--fields", "--depth", "--urls", "--jobs",
+                       "--max-line", "--list", "--icann-only", "--no-accept-unknown",
+                       "--keep-case", "exit status"):
             assert option in text
 
     def test_unreadable_file_is_reported_and_the_rest_processed(self, expected_row, tmp_path):
@@ -193,6 +275,13 @@ class TestExitStatus:
         (["--depth"], "expected one argument"),
         (["--header", "--json", "x.com"], "--header applies to the tab-separated output"),
         (["-f"], "expected one argument"),
+        (["--fields", "domain,nosuch"], "unknown column 'nosuch'"),
+        (["--fields", "domain,domain"], "column 'domain' given twice"),
+        (["--fields", "host"], "the host and address columns need --urls"),
+        (["--fields", "subdomain"], "the subdomain column needs --depth"),
+        (["-j", "0"], "out of range (1 to 256): 0"),
+        (["--max-line", "0"], "out of range"),
+        (["--f", "x"], "ambiguous option: --f could match --file, --fields"),
     ])
     def test_bad_usage(self, args, message):
         completed = run_cli(*args)
@@ -205,18 +294,54 @@ class TestExitStatus:
         assert ok_lines("--depth", str(2**64 - 1), "a.example.com") == [
             expected_row("a.example.com", depth=2**64 - 1)]
 
-    def test_missing_module_is_reported(self, tmp_path):
-        completed = run_cli("example.com", env_extra={"LOOKUP_MODULE_DIR": str(tmp_path),
-                                                      "PYTHONPATH": "", "PYTHONNOUSERSITE": "1"})
-        if completed.returncode == 0:
-            pytest.skip("an installed _lookup is importable from outside LOOKUP_MODULE_DIR")
+    def test_long_lines_are_reported_and_skipped(self, expected_row, tmp_path):
+        source = tmp_path / "long.txt"
+        source.write_bytes(b"a.example.com\n" + b"x" * (3 << 20) + b"\nexample.com\n"
+                           + b"y" * 100_000)
+        completed = run_cli("--max-line", "13", "-f", str(source))
         assert completed.returncode == 1
-        assert "cannot import _lookup" in completed.stderr.decode()
+        assert completed.stdout.decode().splitlines() == [expected_row("a.example.com"),
+                                                          expected_row("example.com")]
+        assert completed.stderr.decode().splitlines() == [
+            f"lookup-psl: line {n} of '{source}' is longer than 13 bytes (--max-line); skipped"
+            for n in (2, 4)]
+
+    def test_list_file_replaces_the_list_built_in(self, tmp_path):
+        own = tmp_path / "own.dat"
+        own.write_text("// ===BEGIN ICANN DOMAINS===\ncom\nexample.com\n// ===END ICANN DOMAINS===\n")
+        assert ok_lines("--list", str(own), "a.b.example.com") == [
+            "a.b.example.com\texample.com\tb.example.com\ta,b.example.com"]
+        # The same list as the one built in gives the same answers.
+        stdin = support.CORPUS_FILE.read_bytes()
+        assert run_cli("--list", str(support.LIST_FILE), stdin=stdin).stdout == run_cli(stdin=stdin).stdout
+
+    @pytest.mark.parametrize("content, message", [
+        (None, "cannot read '{path}': No such file or directory"),
+        (b"// ===BEGIN ICANN DOMAINS===\ncaf\xe9\n// ===END ICANN DOMAINS===\n",
+         "the list '{path}' is not UTF-8 (line 2)"),
+        (b"// ===BEGIN ICANN DOMAINS===\na..b\n// ===END ICANN DOMAINS===\n",
+         "cannot compile the list '{path}': line 2: "),
+    ])
+    def test_unusable_list_file(self, tmp_path, content, message):
+        path = tmp_path / "list.dat"
+        if content is not None:
+            path.write_bytes(content)
+        completed = run_cli("--list", str(path), "example.com")
+        assert completed.returncode == 1
+        assert completed.stdout == b""
+        assert message.format(path=path) in completed.stderr.decode()
+
+    def test_write_error_is_reported(self):
+        with open("/dev/full", "wb") as full:
+            completed = subprocess.run([*CLI_COMMAND, "example.com"], stdout=full,
+                                       stderr=subprocess.PIPE, timeout=60)
+        assert completed.returncode == 1
+        assert completed.stderr.decode() == \
+            "lookup-psl: cannot write the output: No space left on device\n"
 
     def test_closed_reader_ends_quietly(self):
-        process = subprocess.Popen(
-            CLI_COMMAND, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-            stderr=subprocess.PIPE, env=dict(os.environ, LOOKUP_MODULE_DIR=str(support.MODULE_DIR)))
+        process = subprocess.Popen(CLI_COMMAND, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                   stderr=subprocess.PIPE)
         process.stdout.close()
         _, stderr = process.communicate(b"example.com\n" * 200_000, timeout=120)
         assert stderr == b""
@@ -232,8 +357,7 @@ def peak_rss_kib(line_count):
          "    sys.stdout.write(f'host{i}.sub{i % 97}.example{i % 1009}.co.uk\\n')\n"],
         stdout=subprocess.PIPE)
     cli = subprocess.Popen([*CLI_COMMAND, "--json"], stdin=generator.stdout,
-                           stdout=subprocess.DEVNULL,
-                           env=dict(os.environ, LOOKUP_MODULE_DIR=str(support.MODULE_DIR)))
+                           stdout=subprocess.DEVNULL)
     generator.stdout.close()
     _, status, usage = os.wait4(cli.pid, 0)
     cli.returncode = os.waitstatus_to_exitcode(status)
